@@ -26,7 +26,7 @@ struct EngineSettings {
     // [HTTP]
     int httpServerPort = 80;
     bool httpServerActive = true;
-    int sessionTimeOutMs = 240 * 1000;
+    qint64 sessionTimeOutMs = 240 * 1000;
     int authMode = 0; // any non-zero value means double authentication
     // [IPCheck]
     QString ipServer;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 // "PREVINST:" + the title the toolkit derives from the executable's file name: cut before its
 // first ".", every character after the first in lower case.
@@ -18,5 +19,5 @@ public:
 
 private:
     bool first_ = false;
-    long long handle_ = -1;
+    std::intptr_t handle_ = -1;
 };
