@@ -46,15 +46,18 @@ public:
            QObject* parent = nullptr);
     ~Engine() override;
 
-    // Start-up steps 2 to 7 and 9 to 13: settings, log, service account, keys, grid, stale
-    // messages. Raises when the log cannot be opened.
+    // The model's first half of start-up: settings, log, service account, query prefix, access
+    // keys, sessions grid, stale messages. Raises when the log cannot be opened.
     void startUpPrepare();
-    // Start-up steps 16 to 23: accounts, site names, LocalIP, then ApplySettings with all parts.
+    // The second half: local accounts, site names, LocalIP, then ApplySettings with all parts.
     void startUpApply();
-    // Shutdown steps 1 to 9; windowPos and language are saved to [General].
+    // The orderly end: timers off, AppClosing, requests cut off, web server stopped, position
+    // and language saved, closing lines logged, log closed.
     void shutdown(QPoint windowPos, int language);
 
     void ApplySettings(ApplyParts parts);
+    // One look at the Monitor's message folder; the message timer runs it every 5000 ms.
+    void TimerMessagesTimer();
 
     const Folders& folders() const { return folders_; }
     IniFile& engineIni() { return engineIni_; }
@@ -86,15 +89,14 @@ signals:
     void authModeShown(int authMode);
     // ApplyIPCheck: the timer is set; stateChanged when it was switched on or off.
     void ipCheckApplied(bool stateChanged);
-    // Shutdown steps 3 to 5: cut off requests in flight and stop the web server.
-    void shuttingDown();
+    // Shutdown: requests to the update service still in flight are to be cut off.
+    void requestsCutOff();
     // A Monitor message asked the program to end.
     void exitRequested();
     // An error the operator must see that no caller can handle (an unreadable message file).
     void errorRaised(const QString& message);
 
 private:
-    void TimerMessagesTimer();
     void logSeparatorBlock(const QString& title);
 
     Clock clock_;

@@ -1,0 +1,58 @@
+#include "core/Engine.h"
+#include "core/EngineError.h"
+#include "core/Helpers.h"
+#include "core/SessionEndWatcher.h"
+#include "core/SingleInstance.h"
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSessionManager>
+#include <cstdio>
+#include <sodium.h>
+
+namespace {
+
+// An unrecoverable start-up error: the operator sees it in a box where there is a screen, and
+// every run leaves it on standard error.
+int failStart(const QString& message) {
+    std::fprintf(stderr, "corvane: %s\n", qPrintable(message));
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        QMessageBox::critical(nullptr, QStringLiteral("Corvane"), message);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const SingleInstance instance(InstanceMutexName(QString::fromLocal8Bit(argv[0])));
+    if (!instance.isFirstInstance())
+        return 0;
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Corvane"));
+    // Closing the window hides it to the tray; only the shutdown ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (sodium_init() < 0)
+        return failStart(QStringLiteral("The cryptographic library could not be initialised"));
+
+    try {
+        Engine engine(QApplication::applicationDirPath(), GetUserAppDataFolder());
+        TForm_Corvane_Principal mainWindow(engine);
+
+        SessionEndWatcher sessionEnd;
+        auto endSession = [&mainWindow] {
+            mainWindow.SessionEnding = true;
+            mainWindow.close();
+        };
+        QObject::connect(&sessionEnd, &SessionEndWatcher::sessionEnding, &mainWindow, endSession);
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainWindow,
+                         [&mainWindow](QSessionManager&) { mainWindow.SessionEnding = true; });
+
+        mainWindow.StartUp();
+        return QApplication::exec();
+    } catch (const EngineError& e) {
+        return failStart(e.message());
+    }
+}
