@@ -133,9 +133,11 @@ void LocalAccounts::remove(int index) {
 }
 
 bool LocalAccounts::isValidName(const QString& name) {
-    // A line break would split the [Accounts] line and corrupt the file.
+    // Beyond the rules of the list, a name must read back from [Accounts] as it was written:
+    // the file trims keys, splits lines, and takes "[" and ";" at the start for other lines.
     return !name.isEmpty() && !name.contains(u'=') && !name.contains(u'\r') &&
-           !name.contains(u'\n');
+           !name.contains(u'\n') && name.trimmed() == name && !name.startsWith(u'[') &&
+           !name.startsWith(u';');
 }
 
 bool LocalAccounts::nameTaken(const QString& name, int except) const {

@@ -36,12 +36,14 @@ public:
     bool VerifyLocalAccount(const QString& name, const QString& password);
 
     QList<LocalAccount> accounts() const;
-    // False when the name breaks the name rules (taken without regard to case, or holds "=").
+    // False when the name breaks the name rules: taken without regard to case, holds "=", or
+    // could not be stored in [Accounts] as it is (isValidName).
     bool add(const QString& name, const QString& password);
     bool rename(int index, const QString& newName);
     void setPassword(int index, const QString& password);
     void remove(int index);
 
+    // Not empty, no "=" or line break, no blank at either end, not starting with "[" or ";".
     static bool isValidName(const QString& name);
 
 private:

@@ -18,10 +18,16 @@ Engine::Engine(const QString& appDir, const QString& appDataFolder, Clock clock,
     QDir::setCurrent(folders_.appDir);
 
     connect(&syncReceiver_, &SessionSyncReceiver::synced, this, [this](const wct_SessionSync& s) {
-        if (s.Kind == SessionSyncKind::ThreadLog)
-            log_.writeThreadLine(s.Text);
-        else
+        if (s.Kind != SessionSyncKind::ThreadLog) {
             sessionGrid_.apply(s);
+            return;
+        }
+        // A server thread's line must not carry a log failure back into the event loop.
+        try {
+            log_.writeThreadLine(s.Text);
+        } catch (const EngineError& e) {
+            emit errorRaised(e.message());
+        }
     });
 
     timerMessages_.setInterval(MessagesInterval);

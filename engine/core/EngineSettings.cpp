@@ -44,7 +44,8 @@ EngineSettings ReadEngineSettings(const IniFile& ini, const QString& dataDir) {
     s.language = ini.readInteger(General, QStringLiteral("Language"), -1);
     s.logPath = readFolder(ini, QStringLiteral("LogPath"), under("Logs/"));
     s.monitorIniPath = readFolder(ini, QStringLiteral("MonitorIniPath"), data);
-    s.captureSnapsPath = readFolder(ini, QStringLiteral("CaptureSnapsPath"), under("Captures/Snaps/"));
+    s.captureSnapsPath =
+        readFolder(ini, QStringLiteral("CaptureSnapsPath"), under("Captures/Snaps/"));
     s.captureWebPath = readFolder(ini, QStringLiteral("CaptureWebPath"), under("Captures/Web/"));
     s.httpServerMessagesPath =
         readFolder(ini, QStringLiteral("HTTPServerMessagesPath"), under("Messages/"));
@@ -56,7 +57,8 @@ EngineSettings ReadEngineSettings(const IniFile& ini, const QString& dataDir) {
 
     s.httpServerPort = ini.readInteger(Http, QStringLiteral("HTTPServerPort"), 80);
     s.httpServerActive = ini.readBool(Http, QStringLiteral("HTTPServerActive"), true);
-    s.sessionTimeOutMs = qint64(ini.readInteger(Http, QStringLiteral("SessionTimeOut"), 240)) * 1000;
+    s.sessionTimeOutMs =
+        qint64(ini.readInteger(Http, QStringLiteral("SessionTimeOut"), 240)) * 1000;
     s.authMode = ini.readInteger(Http, QStringLiteral("AuthMode"), 0);
 
     s.ipServer = readNonEmpty(ini, IPCheck, QStringLiteral("IPServer"), DefaultIPServer);

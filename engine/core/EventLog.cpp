@@ -16,8 +16,7 @@ const QString LogFileName = QStringLiteral("Log-Engine.txt");
 constexpr int MaxRotateAttempts = 100;
 
 // Applies edit to every unquoted run of one pattern letter; quoted literals stay as they are.
-template <typename Edit>
-QString editRuns(const QString& format, QChar letter, Edit edit) {
+template <typename Edit> QString editRuns(const QString& format, QChar letter, Edit edit) {
     QString result;
     for (qsizetype i = 0; i < format.size();) {
         const QChar c = format.at(i);
@@ -44,12 +43,11 @@ QString editRuns(const QString& format, QChar letter, Edit edit) {
 // the log has always shown them (German: "dd.MM.yyyy HH:mm:ss").
 QString logDateTimeFormat(const QLocale& locale) {
     const QString date =
-        editRuns(locale.dateFormat(QLocale::ShortFormat), u'y', [](qsizetype count) {
-            return QString(count == 2 ? 4 : count, u'y');
-        });
-    const QString time = editRuns(locale.timeFormat(QLocale::LongFormat), u't',
-                                  [](qsizetype) { return QString(); })
-                             .trimmed();
+        editRuns(locale.dateFormat(QLocale::ShortFormat), u'y',
+                 [](qsizetype count) { return QString(count == 2 ? 4 : count, u'y'); });
+    const QString time = editRuns(locale.timeFormat(QLocale::LongFormat), u't', [](qsizetype) {
+                             return QString();
+                         }).trimmed();
     return date + u' ' + time;
 }
 
@@ -65,7 +63,9 @@ EventLog::EventLog(Clock clock, QLocale locale, QObject* parent)
     : QObject(parent), clock_(std::move(clock)), locale_(std::move(locale)),
       dateTimeFormat_(logDateTimeFormat(locale_)) {}
 
-EventLog::~EventLog() { close(); }
+EventLog::~EventLog() {
+    close();
+}
 
 void EventLog::open(const QString& logPath, int maxSizeLogs) {
     close();
@@ -74,8 +74,9 @@ void EventLog::open(const QString& logPath, int maxSizeLogs) {
     QDir().mkpath(logPath_);
     file_.setFileName(logPath_ + LogFileName);
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw EngineError(QStringLiteral("Unable to open the log file %1: %2")
-                              .arg(QDir::toNativeSeparators(file_.fileName()), file_.errorString()));
+        throw EngineError(
+            QStringLiteral("Unable to open the log file %1: %2")
+                .arg(QDir::toNativeSeparators(file_.fileName()), file_.errorString()));
 }
 
 void EventLog::close() {
@@ -83,7 +84,9 @@ void EventLog::close() {
         file_.close();
 }
 
-QString EventLog::fileName() const { return logPath_ + LogFileName; }
+QString EventLog::fileName() const {
+    return logPath_ + LogFileName;
+}
 
 void EventLog::WriteLog(int level, const QString& text) {
     if (level == LogSys && !adminView_)
@@ -132,14 +135,15 @@ void EventLog::RotateLog() {
     bool moved = false;
     for (int attempt = 0; attempt < MaxRotateAttempts && !moved; ++attempt) {
         const QString suffix = attempt == 0 ? QString() : QStringLiteral("_%1").arg(attempt);
-        const QString target = logPath_ + LogBaseName + u'_' + stamp + suffix + QStringLiteral(".txt");
+        const QString target =
+            logPath_ + LogBaseName + u'_' + stamp + suffix + QStringLiteral(".txt");
         moved = !QFile::exists(target) && QFile::rename(current, target);
     }
 
     // Truncating a file that could not be moved aside would lose its lines: keep appending to it
     // and try again with the next line.
-    const QIODevice::OpenMode mode =
-        moved ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::WriteOnly | QIODevice::Append;
+    const QIODevice::OpenMode mode = moved ? QIODevice::WriteOnly | QIODevice::Truncate
+                                           : QIODevice::WriteOnly | QIODevice::Append;
     if (moved && PrefixedFilesSize(logPath_, LogBaseName, false) / 1048576 >
                      static_cast<quint64>(std::max(maxSizeLogs_, 0)))
         DeleteOldestLog(logPath_);
@@ -164,9 +168,10 @@ void DeleteOldestLog(const QString& logPath) {
         keyed.emplace_back(LogSortKey(DosDateTime(entry.lastModified().toLocalTime()),
                                       static_cast<quint32>(entry.size()), entry.fileName()),
                            entry.fileName());
-    const auto oldest = std::min_element(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
-    });
+    const auto oldest =
+        std::min_element(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
+        });
     QFile::remove(dir.filePath(oldest->second));
 }
 

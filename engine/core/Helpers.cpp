@@ -10,7 +10,9 @@
 #include <QNetworkInterface>
 #include <sodium.h>
 
-QString GetUserAppDataFolder() { return QString::fromLocal8Bit(platform::AppDataFolder()); }
+QString GetUserAppDataFolder() {
+    return QString::fromLocal8Bit(platform::AppDataFolder());
+}
 
 QString GetLocalIP() {
     // Debian maps the host name to 127.0.1.1: taking the lookup's first answer as it comes

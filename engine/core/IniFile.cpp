@@ -225,8 +225,9 @@ IniEntries IniFile::readSection(const QString& section) const {
         const IniLine line = parseLine(text.lines[i]);
         if (line.kind != LineKind::Key)
             continue;
-        const bool seen = std::any_of(entries.cbegin(), entries.cend(),
-                                      [&](const auto& entry) { return sameName(entry.first, line.name); });
+        const bool seen = std::any_of(entries.cbegin(), entries.cend(), [&](const auto& entry) {
+            return sameName(entry.first, line.name);
+        });
         if (!seen)
             entries.append({line.name, unquoted(line.value)});
     }
@@ -315,12 +316,15 @@ void IniFile::replaceSection(const QString& section, const IniEntries& entries) 
 
 int ParseIniInteger(const QString& text, int def) {
     const QString trimmed = text.trimmed();
-    const auto isDecimalDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    const auto isDecimalDigit = [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    };
     if (trimmed.size() > 2 &&
         (trimmed.startsWith(QLatin1String("0x")) || trimmed.startsWith(QLatin1String("0X")))) {
         const QStringView digits = QStringView(trimmed).mid(2);
         const auto isHexDigit = [&](QChar c) {
-            return isDecimalDigit(c) || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
+            return isDecimalDigit(c) ||
+                   (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
         };
         if (!std::all_of(digits.begin(), digits.end(), isHexDigit))
             return def;

@@ -1,7 +1,9 @@
 #include "SessionGrid.h"
 
 namespace {
-bool isSessionRow(int row) { return row >= 1 && row < SessionGrid::RowCount; }
+bool isSessionRow(int row) {
+    return row >= 1 && row < SessionGrid::RowCount;
+}
 } // namespace
 
 SessionGrid::SessionGrid(QObject* parent) : QObject(parent) {}

@@ -12,8 +12,8 @@ void wct_SessionSync::Post(SessionSyncKind kind, int row, const QDateTime& start
                            const QString& sessionId, const QString& remoteIp, const QString& port,
                            const QString& userName, const QDateTime& lastAccess,
                            const QString& text) {
-    const wct_SessionSync sync{kind, row, started, sessionId, remoteIp, port, userName, lastAccess,
-                               text};
+    const wct_SessionSync sync{kind, row,      started,    sessionId, remoteIp,
+                               port, userName, lastAccess, text};
     SessionSyncReceiver* target = receiver.load();
     if (!target)
         return;
@@ -37,4 +37,6 @@ SessionSyncReceiver::~SessionSyncReceiver() {
     receiver.compare_exchange_strong(self, nullptr);
 }
 
-void SessionSyncReceiver::deliver(const wct_SessionSync& sync) { emit synced(sync); }
+void SessionSyncReceiver::deliver(const wct_SessionSync& sync) {
+    emit synced(sync);
+}

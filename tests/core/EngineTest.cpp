@@ -146,11 +146,15 @@ TEST_F(EngineTest, MessageTicksRenameSitesRequestTheExitAndReportUnreadableFiles
     engine->TimerMessagesTimer();
     EXPECT_EQ(exit.size(), 1);
 
-    // A folder with a message file's name cannot be read: the operator is told, nothing ends.
-    QDir().mkpath(folder.file(QStringLiteral("xdg/Ostrand/Messages/Message-c.txt")));
+#ifdef Q_OS_LINUX
+    // A message file that opens but cannot be read, even by root: the operator is told and
+    // nothing ends.
+    QFile::link(QStringLiteral("/proc/self/mem"),
+                folder.file(QStringLiteral("xdg/Ostrand/Messages/Message-c.txt")));
     engine->TimerMessagesTimer();
     EXPECT_EQ(error.size(), 1);
     EXPECT_EQ(exit.size(), 1);
+#endif
 }
 
 } // namespace

@@ -1,9 +1,8 @@
+#include "core/EventLog.h"
 #include "TempFolder.h"
 #include "core/EngineError.h"
-#include "core/EventLog.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,8 +24,8 @@ protected:
     }
 
     QStringList rotatedFiles() const {
-        return QDir(tmp.path()).entryList({QStringLiteral("Log-Engine_*")}, QDir::Files,
-                                          QDir::Name);
+        return QDir(tmp.path())
+            .entryList({QStringLiteral("Log-Engine_*")}, QDir::Files, QDir::Name);
     }
 };
 
@@ -150,30 +149,33 @@ TEST_F(EventLogTest, AFailedWriteRaisesNamingTheFile) {
 
 TEST_F(EventLogTest, RotatesOnceTheFileReachesTheRotationSize) {
     const QByteArray line = "13.12.2024 21:45:10 > LOG: fill\r\n";
-    const struct {
-        qint64 sizeAfterLine;
-        bool rotates;
-    } cases[] = {{RotateSize - 1, false}, {RotateSize, true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.sizeAfterLine);
+    const QString rotatedName = QStringLiteral("Log-Engine_20241213_214510.txt");
+    for (const qint64 sizeAfterLine : {RotateSize - 1, RotateSize}) {
+        SCOPED_TRACE(sizeAfterLine);
+        const bool rotates = sizeAfterLine >= RotateSize;
         TempFolder folder;
         EventLog fresh([] { return Now; }, QLocale(QLocale::German, QLocale::Germany));
-        folder.write(QStringLiteral("Log-Engine.txt"), QByteArray(c.sizeAfterLine - line.size(), 'x'));
+        folder.write(QStringLiteral("Log-Engine.txt"),
+                     QByteArray(sizeAfterLine - line.size(), 'x'));
         fresh.open(folder.path(), 100);
         fresh.WriteLog(LogLog, QStringLiteral("fill"));
-        fresh.WriteLog(LogLog, QStringLiteral("next"));
-        fresh.close();
 
         const QByteArray current = folder.read(QStringLiteral("Log-Engine.txt"));
-        const QByteArray rotated = folder.read(QStringLiteral("Log-Engine_20241213_214510.txt"));
-        if (c.rotates) {
-            EXPECT_EQ(rotated.size(), c.sizeAfterLine);
-            EXPECT_TRUE(rotated.endsWith(line));
-            EXPECT_EQ(current, QByteArray("13.12.2024 21:45:10 > LOG: next\r\n"));
-        } else {
-            EXPECT_FALSE(folder.exists(QStringLiteral("Log-Engine_20241213_214510.txt")));
-            EXPECT_TRUE(current.endsWith(line + "13.12.2024 21:45:10 > LOG: next\r\n"));
+        if (!rotates) {
+            EXPECT_FALSE(folder.exists(rotatedName));
+            EXPECT_EQ(current.size(), sizeAfterLine);
+            EXPECT_TRUE(current.endsWith(line));
+            continue;
         }
+        const QByteArray rotated = folder.read(rotatedName);
+        EXPECT_EQ(rotated.size(), sizeAfterLine);
+        EXPECT_TRUE(rotated.endsWith(line));
+        EXPECT_TRUE(current.isEmpty());
+
+        fresh.WriteLog(LogLog, QStringLiteral("next"));
+        EXPECT_EQ(folder.read(QStringLiteral("Log-Engine.txt")),
+                  QByteArray("13.12.2024 21:45:10 > LOG: next\r\n"));
+        EXPECT_EQ(folder.read(rotatedName), rotated);
     }
 }
 
@@ -204,7 +206,8 @@ TEST_F(EventLogTest, ARotatedNameInUseFallsBackToANumberedName) {
               QByteArray("an earlier rotation\r\n"));
     EXPECT_TRUE(tmp.read(QStringLiteral("Log-Engine_20241213_214510_1.txt"))
                     .endsWith("LOG: last before rotation\r\n"));
-    EXPECT_EQ(fileLines(), QStringList{QStringLiteral("13.12.2024 21:45:10 > LOG: first after rotation")});
+    EXPECT_EQ(fileLines(),
+              QStringList{QStringLiteral("13.12.2024 21:45:10 > LOG: first after rotation")});
 }
 
 TEST_F(EventLogTest, WhenNoRotatedNameIsFreeTheFileKeepsGrowingAndLosesNothing) {
@@ -293,7 +296,8 @@ TEST_F(EventLogTest, DeleteOldestLogOrdersByTimeThenSizeThenName) {
          {{"Log-Engine_big.txt", 1000000000, older}, {"Log-Engine_small.txt", 10, newer}},
          "Log-Engine_big.txt"},
         {"other names are never touched",
-         {{"Log-Engine.txt", 10, older}, {"old-Log-Engine_x.txt", 10, older},
+         {{"Log-Engine.txt", 10, older},
+          {"old-Log-Engine_x.txt", 10, older},
           {"Log-Engine_x.txt", 10, newer}},
          "Log-Engine_x.txt"},
         {"nothing rotated: nothing deleted", {{"Log-Engine.txt", 10, older}}, nullptr},

@@ -1,5 +1,5 @@
-#include "TempFolder.h"
 #include "core/Helpers.h"
+#include "TempFolder.h"
 
 #include <QDir>
 #include <QNetworkInterface>
@@ -36,13 +36,15 @@ TEST(HelpersTest, LocalIpIsADottedAddressReachableFromTheNetwork) {
     bool networked = false;
     for (const QNetworkInterface& adapter : QNetworkInterface::allInterfaces()) {
         const auto flags = adapter.flags();
-        if (flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning) &&
+        if (flags.testFlag(QNetworkInterface::IsUp) &&
+            flags.testFlag(QNetworkInterface::IsRunning) &&
             !flags.testFlag(QNetworkInterface::IsLoopBack))
             for (const QNetworkAddressEntry& entry : adapter.addressEntries())
                 networked |= entry.ip().protocol() == QAbstractSocket::IPv4Protocol;
     }
-    if (networked)
+    if (networked) {
         EXPECT_FALSE(ip.startsWith(QStringLiteral("127."))) << ip.toStdString();
+    }
 }
 
 TEST(HelpersTest, RandomKeyHasTheAskedLengthFromTheAlphabet) {

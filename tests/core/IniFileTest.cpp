@@ -1,5 +1,5 @@
-#include "core/EngineError.h"
 #include "core/IniFile.h"
+#include "core/EngineError.h"
 
 #include "TempFolder.h"
 
@@ -145,14 +145,10 @@ TEST_F(IniFileTest, IntegersAndBooleansFromTheFile) {
         bool boolFalse;
     };
     const Case cases[] = {
-        {"[A]\nKey=1\n", 1, true, true},
-        {"[A]\nKey=0\n", 0, false, false},
-        {"[A]\nKey=2\n", 2, true, true},
-        {"[A]\nKey=-1\n", -1, true, true},
-        {"[A]\nKey=0x0\n", 0, false, false},
-        {"[A]\nKey=\"3\"\n", 3, true, true},
-        {"[A]\nKey=abc\n", 9, true, false},
-        {"[A]\nKey=\n", 9, true, false},
+        {"[A]\nKey=1\n", 1, true, true},     {"[A]\nKey=0\n", 0, false, false},
+        {"[A]\nKey=2\n", 2, true, true},     {"[A]\nKey=-1\n", -1, true, true},
+        {"[A]\nKey=0x0\n", 0, false, false}, {"[A]\nKey=\"3\"\n", 3, true, true},
+        {"[A]\nKey=abc\n", 9, true, false},  {"[A]\nKey=\n", 9, true, false},
         {"[A]\n", 9, true, false},
     };
     for (const Case& c : cases) {
@@ -199,8 +195,8 @@ TEST_F(IniFileTest, WriteStringPlacesTheKeyAndKeepsEveryOtherLine) {
         {"inserts after the last key, before blank lines and the next section",
          "[A]\nX=1\n; tail comment\n\n\n[B]\nY=2\n", "A", "Key",
          "[A]\nX=1\nKey=new\n; tail comment\n\n\n[B]\nY=2\n"},
-        {"inserts right after the header of a section without keys",
-         "[A]\n; only a comment\n[B]\n", "A", "Key", "[A]\nKey=new\n; only a comment\n[B]\n"},
+        {"inserts right after the header of a section without keys", "[A]\n; only a comment\n[B]\n",
+         "A", "Key", "[A]\nKey=new\n; only a comment\n[B]\n"},
         {"writes into the first of duplicate sections", "[A]\nX=1\n[B]\n[A]\nY=2\n", "A", "Key",
          "[A]\nX=1\nKey=new\n[B]\n[A]\nY=2\n"},
         {"appends a missing section after a blank line", "[A]\nX=1\n", "B", "Key",
@@ -224,7 +220,8 @@ TEST_F(IniFileTest, WriteStringPlacesTheKeyAndKeepsEveryOtherLine) {
         ini.writeString(QString::fromUtf8(c.section), QString::fromUtf8(c.key),
                         QStringLiteral("new"));
         const QByteArray after(c.after);
-        EXPECT_EQ(content(), c.before && QByteArray(c.before).contains('\n') ? after : native(after));
+        EXPECT_EQ(content(),
+                  c.before && QByteArray(c.before).contains('\n') ? after : native(after));
         EXPECT_EQ(ini.readString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), {}),
                   QStringLiteral("new"));
     }
@@ -294,9 +291,9 @@ TEST_F(IniFileTest, RefusesNamesAndValuesThatWouldBreakTheFile) {
         const char* value;
     };
     const Case cases[] = {
-        {"A", "user=admin", "v"}, {"A", "user\nX", "v"},    {"A", "[B]", "v"},
-        {"A", ";note", "v"},      {"A", "  ", "v"},          {"A", "K", "line\nNext=1"},
-        {"A", "K", "line\r"},     {"A]", "K", "v"},          {"", "K", "v"},
+        {"A", "user=admin", "v"}, {"A", "user\nX", "v"}, {"A", "[B]", "v"},
+        {"A", ";note", "v"},      {"A", "  ", "v"},      {"A", "K", "line\nNext=1"},
+        {"A", "K", "line\r"},     {"A]", "K", "v"},      {"", "K", "v"},
         {"A\n[B", "K", "v"},
     };
     const QByteArray before("[A]\nK=old\n");

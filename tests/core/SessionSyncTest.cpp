@@ -1,6 +1,7 @@
+#include "core/SessionSync.h"
+#include "TempFolder.h"
 #include "core/EventLog.h"
 #include "core/SessionGrid.h"
-#include "core/SessionSync.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -21,8 +22,7 @@ void postLog(const QString& text) {
 
 // Runs the main thread's event loop until done holds; the deadline only stops a broken build
 // from hanging the run.
-template <typename Done>
-void processEventsUntil(Done done) {
+template <typename Done> void processEventsUntil(Done done) {
     const QDeadlineTimer deadline(30000);
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -114,7 +114,9 @@ TEST(SessionSyncTest, PostsFromSeveralThreadsRunOneAfterAnotherInOrder) {
 
 TEST(SessionSyncTest, AThreadLogLineReachesTheEventLogView) {
     SessionSyncReceiver receiver;
+    TempFolder tmp;
     EventLog log([] { return Started; }, QLocale(QLocale::German, QLocale::Germany));
+    log.open(tmp.path(), 100);
     QObject::connect(&receiver, &SessionSyncReceiver::synced, [&](const wct_SessionSync& sync) {
         if (sync.Kind == SessionSyncKind::ThreadLog)
             log.writeThreadLine(sync.Text);
@@ -127,9 +129,9 @@ TEST(SessionSyncTest, AThreadLogLineReachesTheEventLogView) {
     processEventsUntil([&] { return returned.load(); });
     worker.join();
 
-    // The log is not open: the view shows the line, the failed file write is the caller's.
-    EXPECT_EQ(log.view(), QStringList{QStringLiteral(
-                              "13.12.2024 21:45:10 > THR: connection from 192.168.1.20")});
+    const QString line = QStringLiteral("13.12.2024 21:45:10 > THR: connection from 192.168.1.20");
+    EXPECT_EQ(log.view(), QStringList{line});
+    EXPECT_EQ(tmp.read(QStringLiteral("Log-Engine.txt")), line.toLocal8Bit() + "\r\n");
 }
 
 wct_SessionSync syncOf(SessionSyncKind kind, int row) {
@@ -159,12 +161,12 @@ TEST(SessionGridTest, ASessionRowOpensUpdatesAndClears) {
     QObject::connect(&grid, &SessionGrid::rowChanged, [&](int row) { changed.push_back(row); });
 
     grid.apply(syncOf(SessionSyncKind::RowOpened, 3));
-    EXPECT_EQ(rowOf(grid, 3), (QStringList{"13.12.2024 21:45:10", "A1b2C3", "192.168.1.20", "",
-                                           "", ""}));
+    EXPECT_EQ(rowOf(grid, 3),
+              (QStringList{"13.12.2024 21:45:10", "A1b2C3", "192.168.1.20", "", "", ""}));
 
     grid.apply(syncOf(SessionSyncKind::RowUpdated, 3));
-    EXPECT_EQ(rowOf(grid, 3), (QStringList{"13.12.2024 21:45:10", "A1b2C3", "192.168.1.20",
-                                           "50123", "guard", "13.12.2024 21:47:03"}));
+    EXPECT_EQ(rowOf(grid, 3), (QStringList{"13.12.2024 21:45:10", "A1b2C3", "192.168.1.20", "50123",
+                                           "guard", "13.12.2024 21:47:03"}));
 
     grid.apply(syncOf(SessionSyncKind::ThreadLog, 3));
     EXPECT_EQ(rowOf(grid, 3)[1], QStringLiteral("A1b2C3"));

@@ -21,9 +21,8 @@ protected:
         ASSERT_TRUE(QFile::copy(QStringLiteral(CORVANE_EXE), exe));
         QDir().mkpath(root.file(QStringLiteral("run")));
         QDir().mkpath(dataDir());
-        writeService(QStringLiteral("[Service]\nAccountId=a1\nCustomerId=c1\nCustomerKey=k1\n"
-                                    "WebUser=admin\nWebPassword=s3cret-pass\n"
-                                    "[Admin]\nAccessCode=0123456789\n"));
+        writeService("[Service]\nAccountId=a1\nCustomerId=c1\nCustomerKey=k1\n"
+                     "WebUser=admin\nWebPassword=s3cret-pass\n[Admin]\nAccessCode=0123456789\n");
     }
 
     void TearDown() override {
@@ -81,9 +80,13 @@ protected:
         return true;
     }
 
-    // Start-up has finished once ApplySettings has rewritten [Accounts], its last write.
+    // Start-up has finished its writes once both the seeded [Accounts] and the last key that
+    // ApplySettings saves are in the file.
     bool startedUp(const QString& ini) const {
-        return waitFor([&] { return readFile(ini).contains("[Accounts]"); });
+        return waitFor([&] {
+            const QByteArray text = readFile(ini);
+            return text.contains("[Accounts]") && text.contains("IPCheckActive=");
+        });
     }
 
     static QStringList logTexts(const QString& file) {
@@ -159,6 +162,8 @@ TEST_F(ProgramTest, FirstRunCreatesItsFilesAndAnExitMessageEndsItInOrder) {
 
 TEST_F(ProgramTest, EndSignalsShutDownInOrderAndASecondCopyLeavesTheFirstAlone) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        // A fresh Engine.ini for each run, so its [Accounts] tells when this run has started.
+        QFile::remove(engineIni());
         QProcess* p = start();
         ASSERT_TRUE(startedUp(engineIni()));
         const QByteArray logBefore = readFile(logFile());
