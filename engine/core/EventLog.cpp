@@ -1,6 +1,7 @@
 #include "EventLog.h"
 
 #include "EngineError.h"
+#include "Folders.h"
 #include "Helpers.h"
 
 #include <QDir>
@@ -51,12 +52,6 @@ QString logDateTimeFormat(const QLocale& locale) {
     return date + u' ' + time;
 }
 
-QString withSeparator(const QString& folder) {
-    if (folder.isEmpty() || folder.endsWith(u'/') || folder.endsWith(QDir::separator()))
-        return folder;
-    return folder + u'/';
-}
-
 } // namespace
 
 EventLog::EventLog(Clock clock, QLocale locale, QObject* parent)
@@ -69,7 +64,7 @@ EventLog::~EventLog() {
 
 void EventLog::open(const QString& logPath, int maxSizeLogs) {
     close();
-    logPath_ = withSeparator(logPath);
+    logPath_ = WithTrailingSeparator(logPath);
     maxSizeLogs_ = maxSizeLogs;
     QDir().mkpath(logPath_);
     file_.setFileName(logPath_ + LogFileName);

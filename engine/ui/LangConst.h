@@ -6,6 +6,9 @@
 
 // The named texts of the program in the current language. Many request threads read them while
 // the operator may switch the language on the main thread: readers see the old or the new text.
+// Windows language identifier of the built-in language, English (United States).
+inline constexpr int BuiltInLanguage = 1033;
+
 class LanguageConstants {
 public:
     LanguageConstants();

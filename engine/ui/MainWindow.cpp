@@ -149,7 +149,7 @@ void TForm_Corvane_Principal::FormClose() {
         return;
     shutDown_ = true;
     try {
-        engine_.shutdown(pos(), 1033);
+        engine_.shutdown(pos(), BuiltInLanguage);
     } catch (const EngineError& e) {
         // The program ends all the same; the operator learns why the settings were not saved.
         std::fprintf(stderr, "corvane: %s\n", qPrintable(e.message()));
