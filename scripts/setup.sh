@@ -7,6 +7,7 @@ packages=(
     qt6-base-dev qt6-svg-dev libgl-dev
     libsodium-dev libcpp-httplib-dev
     libgtest-dev libgmock-dev
+    fonts-dejavu-core
 )
 
 missing=()
