@@ -2,6 +2,7 @@
 
 #include "EngineError.h"
 #include "Helpers.h"
+#include "iptrack/ServiceRequest.h"
 #include "monitor/MessageFiles.h"
 
 #include <QDir>
@@ -57,9 +58,7 @@ void Engine::startUpPrepare() {
                              .arg(QDir::toNativeSeparators(folders_.serviceIni()),
                                   serviceAccount_.missing.join(QStringLiteral(", "))));
 
-    serviceQueryPrefix_ = QStringLiteral("/qelt-update.php?license=") + serviceAccount_.accountId +
-                          QStringLiteral("&customer=") + serviceAccount_.customerId +
-                          QStringLiteral("&key=") + serviceAccount_.customerKey;
+    serviceQueryPrefix_ = ServiceQueryPrefix(serviceAccount_);
     accessKeys_.initialise();
     sessionGrid_.clearSessionRows();
     DeleteStaleMessages(settings_.httpServerMessagesPath);
