@@ -3,7 +3,11 @@
 #include "core/Helpers.h"
 #include "core/SessionEndWatcher.h"
 #include "core/SingleInstance.h"
+#include "ui/InfoWindow.h"
+#include "ui/LanguageManager.h"
 #include "ui/MainWindow.h"
+#include "ui/Pictures.h"
+#include "ui/SettingsDialog.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -32,6 +36,7 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
+    QApplication::setWindowIcon(ProgramIcon());
     // Closing the window hides it to the tray; only the shutdown ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     if (sodium_init() < 0)
@@ -39,7 +44,13 @@ int main(int argc, char* argv[]) {
 
     try {
         Engine engine(QApplication::applicationDirPath(), GetUserAppDataFolder());
-        TForm_Corvane_Principal mainWindow(engine);
+        // The windows live until the end and are only shown and hidden; the main window comes
+        // first, as it finds the languages that the settings dialog lists.
+        TForm_Corvane_Principal mainWindow(engine, LangManager());
+        TForm_Corvane_Info info(engine, LangManager());
+        TForm_Corvane_Settings settings(engine, LangManager());
+        mainWindow.setInfoWindow(&info);
+        mainWindow.setSettingsDialog(&settings);
 
         SessionEndWatcher sessionEnd;
         auto endSession = [&mainWindow] {
