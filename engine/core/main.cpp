@@ -3,6 +3,8 @@
 #include "core/Helpers.h"
 #include "core/SessionEndWatcher.h"
 #include "core/SingleInstance.h"
+#include "iptrack/IPCheckout.h"
+#include "web/WebServer.h"
 #include "ui/InfoWindow.h"
 #include "ui/LanguageManager.h"
 #include "ui/MainWindow.h"
@@ -25,6 +27,27 @@ int failStart(const QString& message) {
     if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
         QMessageBox::critical(nullptr, QStringLiteral("Corvane"), message);
     return 1;
+}
+
+void connectIPCheckout(IPCheckout& checkout, TForm_Corvane_Principal& window) {
+    using Window = TForm_Corvane_Principal;
+    QObject::connect(&checkout, &IPCheckout::ipStatusShown, &window, &Window::ShowIPStatus);
+    QObject::connect(&checkout, &IPCheckout::publicIPShown, &window, &Window::setPublicIP);
+    QObject::connect(&checkout, &IPCheckout::lastIPCheckShown, &window, &Window::setLastIPCheck);
+    QObject::connect(&checkout, &IPCheckout::lastIPUpdateShown, &window, &Window::setLastIPUpdate);
+    QObject::connect(&checkout, &IPCheckout::lastIPErrorShown, &window, &Window::setLastIPError);
+    QObject::connect(&checkout, &IPCheckout::lastIPExceptionShown, &window,
+                     &Window::setLastIPException);
+    QObject::connect(&checkout, &IPCheckout::errorRaised, &window, &Window::showError);
+    QObject::connect(&window, &Window::checkIPNowRequested, &checkout, &IPCheckout::CheckoutIP);
+}
+
+void connectWebServer(WebServer& server, TForm_Corvane_Principal& window) {
+    using Window = TForm_Corvane_Principal;
+    QObject::connect(&server, &WebServer::activeChanged, &window, &Window::setWebServerRunning);
+    QObject::connect(&window, &Window::showConnectionsChanged, &server,
+                     &WebServer::setShowConnections);
+    QObject::connect(&window, &Window::showGetHeadersChanged, &server, &WebServer::setShowHeaders);
 }
 
 } // namespace
@@ -52,6 +75,11 @@ int main(int argc, char* argv[]) {
         mainWindow.setInfoWindow(&info);
         mainWindow.setSettingsDialog(&settings);
 
+        IPCheckout checkout(engine);
+        connectIPCheckout(checkout, mainWindow);
+        WebServer webServer(engine);
+        connectWebServer(webServer, mainWindow);
+
         SessionEndWatcher sessionEnd;
         auto endSession = [&mainWindow] {
             mainWindow.SessionEnding = true;
@@ -62,7 +90,7 @@ int main(int argc, char* argv[]) {
                          [&mainWindow](QSessionManager&) { mainWindow.SessionEnding = true; });
 
         mainWindow.StartUp();
-        return QApplication::exec();
+        return mainWindow.hasShutDown() ? 0 : QApplication::exec();
     } catch (const EngineError& e) {
         return failStart(e.message());
     }

@@ -2,7 +2,6 @@
 
 #include "core/Engine.h"
 #include "core/EngineError.h"
-#include "ui/LangConst.h"
 
 #include <QHostAddress>
 #include <QScopeGuard>
@@ -113,7 +112,7 @@ IPCheckout::Outcome IPCheckout::checkPublicIP() {
         return Outcome::Error;
     }
 
-    emit publicIPShown(LangConst(QStringLiteral("wcb_PublicIP")) + QStringLiteral(": ") + *address);
+    emit publicIPShown(*address);
     const QString known = engine_.accessKeys().publicIP();
     if (*address == known) {
         engine_.WriteLog(LogLog, QStringLiteral("Public IP %1 remains unchanged").arg(*address));

@@ -40,7 +40,7 @@ public slots:
 
 signals:
     void ipStatusShown(int number);
-    // Status bar panel 5: "Public IP: " and the address.
+    // The address for status bar panel 5, which shows it after its localised label.
     void publicIPShown(const QString& text);
     void lastIPCheckShown(const QDateTime& time);
     void lastIPUpdateShown(const QDateTime& time);

@@ -456,6 +456,10 @@ void TForm_Corvane_Principal::StartUp() {
         showFromTray();
 
     engine_.startUpApply();
+    // The first checkout waits in a nested loop, where a Monitor "Exit" may already have ended
+    // the program.
+    if (shutDown_)
+        return;
     panels_[6]->setText(LangConst(QStringLiteral("wcb_LocalIP")) + QStringLiteral(": ") +
                         engine_.localIP());
     if (settings_) {

@@ -45,6 +45,9 @@ public:
     TForm_Corvane_Principal(Engine& engine, LanguageManager& languages, QWidget* parent = nullptr);
 
     // The windows the toolbar shows and the Escape key closes; they are made after this one.
+    // True once the shutdown has run, possibly from inside StartUp's nested waits.
+    bool hasShutDown() const { return shutDown_; }
+
     void setInfoWindow(TForm_Corvane_Info* window);
     void setSettingsDialog(TForm_Corvane_Settings* dialog);
 
@@ -69,6 +72,8 @@ public slots:
     void setPublicIP(const QString& address);
     // What the web server shows: the button's picture and hint, and panel 4.
     void setWebServerRunning(bool running);
+    // An error no caller can handle: shown without blocking, so a headless program goes on.
+    void showError(const QString& message);
     // The tray menu's "Close" and a Monitor "Exit" message: end the program in order.
     void endProgram();
 
@@ -122,7 +127,6 @@ private:
     void showGridRow(int row);
     void showGridHeadings();
     void showIPStatusTexts();
-    void showError(const QString& message);
     void openWebSite();
 
     Engine& engine_;

@@ -215,10 +215,14 @@ TEST_F(ProgramTest, StoredValuesAreClampedAndAClearPasswordBecomesAVerifier) {
 TEST_F(ProgramTest, AMissingServiceFileIsOneErrorLineAndTheProgramStillRuns) {
     QFile::remove(root.file(QStringLiteral("xdg/Ostrand/Service.ini")));
     QProcess* p = start();
-    ASSERT_TRUE(waitFor([&] { return readFile(logFile()).contains("ERR: "); }));
-    const QStringList errors = logTexts(logFile()).filter(QStringLiteral("ERR: "));
+    ASSERT_TRUE(startedUp(engineIni()));
+    // Other errors (the update service is out of reach here) are not the account's business.
+    const QStringList errors =
+        logTexts(logFile()).filter(QStringLiteral("ERR: ")).filter(QStringLiteral("Service"));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.first().contains(QStringLiteral("Service.ini")));
+    for (const char* key : {"AccountId", "CustomerKey", "WebPassword", "AccessCode"})
+        EXPECT_TRUE(errors.first().contains(QLatin1String(key))) << key;
     ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
     EXPECT_EQ(finish(p), 0);
 }

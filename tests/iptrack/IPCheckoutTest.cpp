@@ -267,7 +267,7 @@ TEST_F(IPCheckoutTest, EachCheckoutRenewsBothKeysAndHandsTheCurrentOneToTheServi
     EXPECT_EQ(current.size(), 10);
     EXPECT_EQ(service.accessKeys(), std::vector<std::string>{current.toStdString()});
     EXPECT_EQ(engine->accessKeys().publicIP(), Address);
-    EXPECT_EQ(panel, QStringLiteral("Public IP: ") + Address);
+    EXPECT_EQ(panel, Address);
     EXPECT_EQ(service.dnsRecord(), Address.toStdString());
 }
 
