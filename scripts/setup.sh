@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need, when they are missing.
+# Installs the Debian packages the build, the tests, the demo and the benchmarks need, when they
+# are missing.
 set -euo pipefail
 
 packages=(
@@ -8,6 +9,8 @@ packages=(
     libsodium-dev libcpp-httplib-dev
     libgtest-dev libgmock-dev
     fonts-dejavu-core
+    libbenchmark-dev wrk nginx-light
+    chromium nodejs
 )
 
 missing=()
@@ -15,6 +18,8 @@ for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
         missing+=("$package")
 done
+# The browser test's driver comes through npm, which some nodejs builds carry inside.
+command -v npm >/dev/null || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""
