@@ -87,12 +87,19 @@ void CaptureWriter::capture(int site, const QDateTime& time) const {
 }
 
 void CaptureWriter::fillHistory(int site, const QDateTime& last, int count, int stepSeconds) const {
-    const QByteArray full = picture(site, last, 320, 240);
-    const QByteArray thumb = picture(site, last, 160, 120);
+    // A short history shows each picture's own time; a long one, made for benchmarks, shares one
+    // small picture so that 100,000 files stay small and quick to write.
+    const bool drawEach = count <= DrawnHistoryLimit;
+    QByteArray full = picture(site, last, 320, 240);
+    QByteArray thumb = picture(site, last, 160, 120);
     const QString prefix = QStringLiteral("snapshot_%1_").arg(site);
     for (int i = count - 1; i >= 0; --i) {
-        const QString name =
-            prefix + stamp(last.addSecs(-qint64(i) * stepSeconds)) + QStringLiteral(".jpg");
+        const QDateTime time = last.addSecs(-qint64(i) * stepSeconds);
+        if (drawEach) {
+            full = picture(site, time, 640, 480);
+            thumb = picture(site, time, 160, 120);
+        }
+        const QString name = prefix + stamp(time) + QStringLiteral(".jpg");
         for (const auto& [file, bytes] :
              {std::pair{snapsFolder() + name, &full},
               std::pair{snapsFolder() + QStringLiteral("Thumb/") + name, &thumb}}) {

@@ -23,8 +23,9 @@ public:
     // One capture of a site at the given time: latest picture, thumbnail and stored snapshot.
     void capture(int site, const QDateTime& time) const;
 
-    // count stored snapshots of a site, one every stepSeconds back from last. They share one
-    // small picture, so a history of 100,000 stays small and quick to write.
+    static constexpr int DrawnHistoryLimit = 2000;
+
+    // count stored snapshots of a site, one every stepSeconds back from last.
     void fillHistory(int site, const QDateTime& last, int count, int stepSeconds) const;
 
 private:
