@@ -66,6 +66,10 @@ void Engine::startUpPrepare() {
 
 void Engine::startUpApply() {
     localAccounts_.LoadLocalAccounts(engineIni_, serviceAccount_);
+    emit serviceUsersLoadRequested();
+    // The load waits in a nested loop, where the program may already have been ended.
+    if (appClosing_)
+        return;
     siteNames_.readAll(settings_.monitorIniPath);
     localIP_ = GetLocalIP();
     ApplySettings(AllApplyParts);

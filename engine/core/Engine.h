@@ -49,7 +49,8 @@ public:
     // The model's first half of start-up: settings, log, service account, query prefix, access
     // keys, sessions grid, stale messages. Raises when the log cannot be opened.
     void startUpPrepare();
-    // The second half: local accounts, site names, LocalIP, then ApplySettings with all parts.
+    // The second half: local accounts, the service's web users, site names, LocalIP, then
+    // ApplySettings with all parts.
     void startUpApply();
     // The orderly end: timers off, AppClosing, requests cut off, web server stopped, position
     // and language saved, closing lines logged, log closed.
@@ -83,6 +84,8 @@ public:
 
 signals:
     void adminViewChanged(bool on);
+    // Start-up, right after the local accounts: the service's web users are to be loaded.
+    void serviceUsersLoadRequested();
     // ApplyWebServer: the web server is to run exactly when active is true.
     void webServerActiveRequested(bool active);
     // ApplyAuthView: the settings dialog shows the authentication mode.

@@ -1,15 +1,18 @@
+#include "accounts/ServiceUsers.h"
+#include "accounts/UserEditDialog.h"
+#include "accounts/UsersWindow.h"
 #include "core/Engine.h"
 #include "core/EngineError.h"
 #include "core/Helpers.h"
 #include "core/SessionEndWatcher.h"
 #include "core/SingleInstance.h"
 #include "iptrack/IPCheckout.h"
-#include "web/WebServer.h"
 #include "ui/InfoWindow.h"
 #include "ui/LanguageManager.h"
 #include "ui/MainWindow.h"
 #include "ui/Pictures.h"
 #include "ui/SettingsDialog.h"
+#include "web/WebServer.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -67,13 +70,20 @@ int main(int argc, char* argv[]) {
 
     try {
         Engine engine(QApplication::applicationDirPath(), GetUserAppDataFolder());
+        // Start-up loads the service's web users into it.
+        ServiceUsers serviceUsers(engine);
         // The windows live until the end and are only shown and hidden; the main window comes
         // first, as it finds the languages that the settings dialog lists.
         TForm_Corvane_Principal mainWindow(engine, LangManager());
+        TForm_Corvane_Users users(engine, serviceUsers, LangManager());
         TForm_Corvane_Info info(engine, LangManager());
         TForm_Corvane_Settings settings(engine, LangManager());
+        TForm_Corvane_UserEdit userEdit(engine, LangManager());
+        mainWindow.setUsersWindow(&users);
         mainWindow.setInfoWindow(&info);
         mainWindow.setSettingsDialog(&settings);
+        mainWindow.setUserEditDialog(&userEdit);
+        users.setUserEditDialog(&userEdit);
 
         IPCheckout checkout(engine);
         connectIPCheckout(checkout, mainWindow);

@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "accounts/UserEditDialog.h"
+#include "accounts/UsersWindow.h"
 #include "core/Engine.h"
 #include "core/EngineError.h"
 #include "ui/ClickLabel.h"
@@ -195,6 +197,8 @@ void TForm_Corvane_Principal::buildTopBar(QWidget* client) {
     buttonHTTPServer_ = made[0];
     connect(made[0], &QToolButton::clicked, this,
             &TForm_Corvane_Principal::PngSpeedButtonHTTPServerClick);
+    connect(made[1], &QToolButton::clicked, this,
+            &TForm_Corvane_Principal::PngSpeedButtonUsersClick);
     connect(made[2], &QToolButton::clicked, this,
             &TForm_Corvane_Principal::PngSpeedButtonSettingsClick);
     connect(made[3], &QToolButton::clicked, this,
@@ -424,12 +428,20 @@ void TForm_Corvane_Principal::buildTray() {
         coolTrayIcon_->show();
 }
 
+void TForm_Corvane_Principal::setUsersWindow(TForm_Corvane_Users* window) {
+    users_ = window;
+}
+
 void TForm_Corvane_Principal::setInfoWindow(TForm_Corvane_Info* window) {
     info_ = window;
 }
 
 void TForm_Corvane_Principal::setSettingsDialog(TForm_Corvane_Settings* dialog) {
     settings_ = dialog;
+}
+
+void TForm_Corvane_Principal::setUserEditDialog(TForm_Corvane_UserEdit* dialog) {
+    userEdit_ = dialog;
 }
 
 void TForm_Corvane_Principal::StartUp() {
@@ -547,6 +559,11 @@ void TForm_Corvane_Principal::PngSpeedButtonHTTPServerClick() {
     emit webServerButtonClicked();
 }
 
+void TForm_Corvane_Principal::PngSpeedButtonUsersClick() {
+    if (users_)
+        users_->exec();
+}
+
 void TForm_Corvane_Principal::PngSpeedButtonSettingsClick() {
     if (settings_)
         settings_->exec();
@@ -626,8 +643,13 @@ bool TForm_Corvane_Principal::ApplicationMessageHook() {
             pressed = true;
         }
     };
+    // The edit dialog opens over the users window and is closed alone.
+    press(userEdit_, "PngSpeedButtonCancel");
+    if (pressed)
+        return true;
     press(info_, "PngSpeedButtonInfoClose");
     press(settings_, "PngSpeedButtonConfigClose");
+    press(users_, "PngSpeedButtonCancel");
     return pressed;
 }
 

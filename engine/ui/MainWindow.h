@@ -19,6 +19,8 @@ class QTableWidget;
 class QToolButton;
 class TForm_Corvane_Info;
 class TForm_Corvane_Settings;
+class TForm_Corvane_UserEdit;
+class TForm_Corvane_Users;
 
 // The operator's main window: it lives in the tray, shows the IP status, the web sessions and
 // the log, opens the other windows, and drives the engine's start-up and shutdown. Closing it
@@ -48,8 +50,10 @@ public:
     // True once the shutdown has run, possibly from inside StartUp's nested waits.
     bool hasShutDown() const { return shutDown_; }
 
+    void setUsersWindow(TForm_Corvane_Users* window);
     void setInfoWindow(TForm_Corvane_Info* window);
     void setSettingsDialog(TForm_Corvane_Settings* dialog);
+    void setUserEditDialog(TForm_Corvane_UserEdit* dialog);
 
     // Runs once, after all windows exist and before the message loop.
     void StartUp();
@@ -92,6 +96,7 @@ protected:
 
 private slots:
     void PngSpeedButtonHTTPServerClick();
+    void PngSpeedButtonUsersClick();
     void PngSpeedButtonSettingsClick();
     void PngSpeedButtonAboutClick();
     void PngSpeedButtonCloseClick();
@@ -132,8 +137,10 @@ private:
     Engine& engine_;
     LanguageManager& languages_;
     LanguageController* languageController_ = nullptr;
+    TForm_Corvane_Users* users_ = nullptr;
     TForm_Corvane_Info* info_ = nullptr;
     TForm_Corvane_Settings* settings_ = nullptr;
+    TForm_Corvane_UserEdit* userEdit_ = nullptr;
 
     QToolButton* buttonHTTPServer_ = nullptr;
     ClickLabel* labelTitlewww_ = nullptr;

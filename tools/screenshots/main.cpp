@@ -2,6 +2,9 @@
 // can look at the interface without a display:
 //   corvane_screenshots <folder>
 // Each picture shows the window's client area under a plain title bar with its caption.
+#include "accounts/ServiceUsers.h"
+#include "accounts/UserEditDialog.h"
+#include "accounts/UsersWindow.h"
 #include "core/Engine.h"
 #include "core/EngineError.h"
 #include "ui/InfoWindow.h"
@@ -17,6 +20,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sodium.h>
@@ -64,6 +69,42 @@ public:
 
 private:
     QString folder_;
+};
+
+// Answers every request with the same list of the service's web users, so that the users window
+// has some to show without the maker's service.
+class SampleUsersService : public QObject {
+public:
+    SampleUsersService() {
+        if (!server_.listen(QHostAddress::LocalHost))
+            throw EngineError(QStringLiteral("No local port for the sample service users"));
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] { answer(socket); });
+        });
+    }
+
+    QString address() const {
+        return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort());
+    }
+
+private:
+    static void answer(QTcpSocket* socket) {
+        // The whole request head has come once it holds its empty line.
+        if (!socket->peek(socket->bytesAvailable()).contains("\r\n\r\n"))
+            return;
+        socket->readAll();
+        const QByteArray body = "203 :: Users <Name>reception</Name><Pass>r</Pass>"
+                                "<Name>manager</Name><Pass>m</Pass>"
+                                "<Name>maintenance</Name><Pass>t</Pass>\r\n";
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n"
+                      "Content-Length: " +
+                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        socket->disconnectFromHost();
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+    QTcpServer server_;
 };
 
 void showSampleContent(Engine& engine, TForm_Corvane_Principal& main) {
@@ -128,18 +169,28 @@ void run(const QString& folder) {
               "[Service]\nAccountId=a1\nCustomerId=c1\nCustomerKey=k1\nWebUser=admin\n"
               "WebPassword=sample\n[Admin]\nAccessCode=" +
                   accessCode.toLatin1() + "\n");
+    SampleUsersService usersService;
     writeFile(dataFolder + QStringLiteral("/Ostrand/Engine.ini"),
-              "[General]\nLanguage=1033\n[HTTP]\nAuthMode=1\n");
+              "[General]\nLanguage=1033\n[HTTP]\nAuthMode=1\n[IPCheck]\nIPServer=" +
+                  usersService.address().toLatin1() + "\n");
 
     Engine engine(appDir, dataFolder);
+    ServiceUsers serviceUsers(engine);
     LanguageManager& languages = LangManager();
     TForm_Corvane_Principal main(engine, languages);
+    TForm_Corvane_Users users(engine, serviceUsers, languages);
     TForm_Corvane_Info info(engine, languages);
     TForm_Corvane_Settings settings(engine, languages);
+    TForm_Corvane_UserEdit userEdit(engine, languages);
+    main.setUsersWindow(&users);
     main.setInfoWindow(&info);
     main.setSettingsDialog(&settings);
+    main.setUserEditDialog(&userEdit);
+    users.setUserEditDialog(&userEdit);
     main.StartUp();
     showSampleContent(engine, main);
+    for (const char* name : {"guard", "night-shift"})
+        engine.localAccounts().add(QString::fromLatin1(name), QStringLiteral("sample"));
 
     QDir().mkpath(folder);
     Shooter shooter(folder);
@@ -147,6 +198,9 @@ void run(const QString& folder) {
     auto* settingsTabs = settings.findChild<QTabWidget*>(QStringLiteral("PageControlMain"));
     auto* adminCode = main.findChild<QLineEdit*>(QStringLiteral("EditAdminMode"));
     auto* retry = settings.findChild<QLineEdit*>(QStringLiteral("EditIPRetryPeriod"));
+    auto* usersTabs = users.findChild<QTabWidget*>(QStringLiteral("PageControlUsers"));
+    auto* newUser = users.findChild<QLineEdit*>(QStringLiteral("EditUser"));
+    auto* newPassword = users.findChild<QLineEdit*>(QStringLiteral("EditPass"));
     const char* const statuses[] = {"checking", "updated", "exception", "error", "unknown"};
 
     for (int index = 0; index < languages.languageCount(); ++index) {
@@ -180,6 +234,20 @@ void run(const QString& folder) {
         settingsTabs->setCurrentIndex(1);
         shooter.shoot(&settings, tag + QStringLiteral("settings-options"));
         settings.hide();
+
+        usersTabs->setCurrentIndex(0);
+        newUser->setText(QStringLiteral("visitor"));
+        newPassword->setText(QStringLiteral("sample"));
+        shooter.shoot(&users, tag + QStringLiteral("users-server"));
+        usersTabs->setCurrentIndex(1);
+        newUser->clear();
+        newPassword->clear();
+        shooter.shoot(&users, tag + QStringLiteral("users-local"));
+        users.hide();
+
+        userEdit.setUser(QStringLiteral("manager"), false);
+        shooter.shoot(&userEdit, tag + QStringLiteral("user-edit"));
+        userEdit.hide();
     }
     languages.setCurrentLanguage(BuiltInLanguage);
     main.endProgram();
