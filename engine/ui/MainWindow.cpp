@@ -675,6 +675,9 @@ void TForm_Corvane_Principal::placeWindow() {
 
 void TForm_Corvane_Principal::showFromTray() {
     showNormal();
+    // Headless there is no window stack to raise the window in.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
     raise();
     activateWindow();
 }
