@@ -1,5 +1,6 @@
 #include "accounts/LocalAccounts.h"
 
+#include "accounts/AccountNames.h"
 #include "accounts/PasswordVerifier.h"
 #include "core/EngineError.h"
 #include "core/IniFile.h"
@@ -141,11 +142,7 @@ bool LocalAccounts::isValidName(const QString& name) {
 }
 
 bool LocalAccounts::nameTaken(const QString& name, int except) const {
-    for (int i = 0; i < accounts_.size(); ++i) {
-        if (i != except && accounts_[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return CheckAccountName(accounts_, name, except) == NameCheck::Taken;
 }
 
 void LocalAccounts::changed() {

@@ -121,15 +121,7 @@ void ServiceUsers::logException(const QString& message) {
 }
 
 NameCheck ServiceUsers::checkName(const QString& name, int except) const {
-    if (name.isEmpty())
-        return NameCheck::Empty;
-    if (name.contains(QLatin1Char('=')))
-        return NameCheck::HoldsEquals;
-    for (int i = 0; i < users_.size(); ++i) {
-        if (i != except && users_[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return NameCheck::Taken;
-    }
-    return NameCheck::Accepted;
+    return CheckAccountName(users_, name, except);
 }
 
 bool ServiceUsers::append(const QString& name, const QString& password) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accounts/AccountNames.h"
 #include "iptrack/ServiceRequest.h"
 
 #include <QList>
@@ -15,15 +16,6 @@ struct ServiceUser {
     QString password;
 };
 using ServiceUserList = QList<ServiceUser>;
-
-// What a list of user names says to a name: accepted, or why not.
-enum class NameCheck {
-    Accepted,
-    Empty,
-    HoldsEquals,
-    Taken,      // the list holds it already, letter case aside
-    Unstorable, // a local account's name that [Accounts] could not give back as written
-};
 
 // The five user commands of the update service.
 enum class ServiceUserKind { Load, Test, Add, Edit, Delete };

@@ -13,15 +13,10 @@ bool blank(const QString& text) {
 }
 
 NameCheck localNameCheck(const QList<LocalAccount>& accounts, const QString& name, int except) {
-    if (name.isEmpty())
-        return NameCheck::Empty;
-    if (name.contains(QLatin1Char('=')))
-        return NameCheck::HoldsEquals;
-    for (int i = 0; i < accounts.size(); ++i) {
-        if (i != except && accounts[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return NameCheck::Taken;
-    }
-    return LocalAccounts::isValidName(name) ? NameCheck::Accepted : NameCheck::Unstorable;
+    const NameCheck check = CheckAccountName(accounts, name, except);
+    if (check == NameCheck::Accepted && !LocalAccounts::isValidName(name))
+        return NameCheck::Unstorable;
+    return check;
 }
 
 const ServiceUser* named(const ServiceUserList& list, const QString& name) {

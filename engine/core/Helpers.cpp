@@ -39,19 +39,21 @@ QString GetLocalIP() {
     return QStringLiteral("Error");
 }
 
-QString RandomKey(int n) {
-    static const QString alphabet =
-        QStringLiteral("_0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+QString RandomText(int n, QStringView alphabet) {
     static const bool sodiumReady = sodium_init() >= 0;
     if (n <= 0)
         return {};
     if (!sodiumReady)
         throw EngineError(QStringLiteral("The system's random number generator cannot be used."));
 
-    QString key(n, Qt::Uninitialized);
-    for (QChar& c : key)
+    QString text(n, Qt::Uninitialized);
+    for (QChar& c : text)
         c = alphabet.at(randombytes_uniform(static_cast<uint32_t>(alphabet.size())));
-    return key;
+    return text;
+}
+
+QString RandomKey(int n) {
+    return RandomText(n, u"_0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
 }
 
 uint32_t PrefixedFilesSize(const QString& folder, const QString& prefix, bool withSubfolders) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 
 // The current user's application-data folder, or empty when it cannot be determined.
@@ -9,6 +10,8 @@ QString GetUserAppDataFolder();
 // The PC's IPv4 address as browsers on the local network reach it, in dotted form.
 QString GetLocalIP();
 
+// n characters drawn uniformly from the alphabet (libsodium); thread-safe.
+QString RandomText(int n, QStringView alphabet);
 // n characters drawn uniformly from "_0-9A-Za-z"; thread-safe.
 QString RandomKey(int n);
 

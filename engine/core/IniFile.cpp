@@ -80,31 +80,8 @@ void save(const QString& fileName, const IniText& text) {
         throw EngineError(QStringLiteral("Unable to write to ") + fileName);
 }
 
-enum class LineKind { Other, Section, Key };
-
-struct IniLine {
-    LineKind kind = LineKind::Other;
-    QString name;
-    QString value;
-};
-
-IniLine parseLine(const QByteArray& raw) {
-    const QString line = QString::fromLocal8Bit(raw).trimmed();
-    if (line.startsWith(QLatin1Char('['))) {
-        const qsizetype close = line.lastIndexOf(QLatin1Char(']'));
-        if (close > 0)
-            return {LineKind::Section, line.mid(1, close - 1).trimmed(), {}};
-        return {};
-    }
-    if (line.startsWith(QLatin1Char(';')))
-        return {};
-    const qsizetype equals = line.indexOf(QLatin1Char('='));
-    if (equals <= 0)
-        return {};
-    const QString key = line.left(equals).trimmed();
-    if (key.isEmpty())
-        return {};
-    return {LineKind::Key, key, line.mid(equals + 1).trimmed()};
+IniLine lineAt(const IniText& text, qsizetype i) {
+    return ParseIniLine(QString::fromLocal8Bit(text.lines[i]));
 }
 
 bool sameName(const QString& a, const QString& b) {
@@ -133,8 +110,8 @@ QList<SectionSpan> findSections(const IniText& text, const QString& section) {
     QList<SectionSpan> spans;
     bool inside = false;
     for (qsizetype i = 0; i < text.lines.size(); ++i) {
-        const IniLine line = parseLine(text.lines[i]);
-        if (line.kind != LineKind::Section)
+        const IniLine line = lineAt(text, i);
+        if (line.kind != IniLine::Kind::Section)
             continue;
         if (inside)
             spans.last().end = i;
@@ -150,9 +127,9 @@ std::optional<QString> findValue(const IniText& text, const QString& section, co
     if (spans.isEmpty())
         return std::nullopt;
     for (qsizetype i = spans.first().header + 1; i < spans.first().end; ++i) {
-        const IniLine line = parseLine(text.lines[i]);
-        if (line.kind == LineKind::Key && sameName(line.name, key))
-            return unquoted(line.value);
+        const IniLine line = lineAt(text, i);
+        if (line.kind == IniLine::Kind::Key && sameName(line.name, key))
+            return line.value;
     }
     return std::nullopt;
 }
@@ -196,6 +173,25 @@ void appendSection(IniText& text, const QString& section, const QList<QByteArray
 
 } // namespace
 
+IniLine ParseIniLine(const QString& raw) {
+    const QString line = raw.trimmed();
+    if (line.startsWith(QLatin1Char('['))) {
+        const qsizetype close = line.lastIndexOf(QLatin1Char(']'));
+        if (close > 0)
+            return {IniLine::Kind::Section, line.mid(1, close - 1).trimmed(), {}};
+        return {};
+    }
+    if (line.startsWith(QLatin1Char(';')))
+        return {};
+    const qsizetype equals = line.indexOf(QLatin1Char('='));
+    if (equals <= 0)
+        return {};
+    const QString key = line.left(equals).trimmed();
+    if (key.isEmpty())
+        return {};
+    return {IniLine::Kind::Key, key, unquoted(line.mid(equals + 1).trimmed())};
+}
+
 IniFile::IniFile(QString fileName) : fileName_(std::move(fileName)) {}
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
@@ -222,14 +218,14 @@ IniEntries IniFile::readSection(const QString& section) const {
     if (spans.isEmpty())
         return entries;
     for (qsizetype i = spans.first().header + 1; i < spans.first().end; ++i) {
-        const IniLine line = parseLine(text.lines[i]);
-        if (line.kind != LineKind::Key)
+        const IniLine line = lineAt(text, i);
+        if (line.kind != IniLine::Kind::Key)
             continue;
         const bool seen = std::any_of(entries.cbegin(), entries.cend(), [&](const auto& entry) {
             return sameName(entry.first, line.name);
         });
         if (!seen)
-            entries.append({line.name, unquoted(line.value)});
+            entries.append({line.name, line.value});
     }
     return entries;
 }
@@ -249,8 +245,8 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     }
     qsizetype insertAt = spans.first().header + 1;
     for (qsizetype i = spans.first().header + 1; i < spans.first().end; ++i) {
-        const IniLine line = parseLine(text.lines[i]);
-        if (line.kind != LineKind::Key)
+        const IniLine line = lineAt(text, i);
+        if (line.kind != IniLine::Kind::Key)
             continue;
         if (sameName(line.name, keyName)) {
             // The key keeps the spelling the file gave it.

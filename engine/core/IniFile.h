@@ -39,6 +39,17 @@ private:
     QString fileName_;
 };
 
+// One line of INI text as the file's rules read it: a section header, a key with its value
+// (blanks around it trimmed, a matching pair of quotes removed), or anything else (comments,
+// blank lines, junk), which reads as nothing.
+struct IniLine {
+    enum class Kind { Other, Section, Key };
+    Kind kind = Kind::Other;
+    QString name;
+    QString value;
+};
+IniLine ParseIniLine(const QString& line);
+
 // Integer rule of the configuration: decimal, optionally negative, or hexadecimal after "0x"
 // when the text is longer than two characters; anything else (or out of 32-bit range) gives def.
 int ParseIniInteger(const QString& text, int def);

@@ -12,13 +12,6 @@ namespace {
 const QByteArray Utf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
 const QString ConstantsSection = QStringLiteral("constants");
 
-QString unquoted(const QString& value) {
-    if (value.size() >= 2 && value.front() == value.back() &&
-        (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')))
-        return value.mid(1, value.size() - 2);
-    return value;
-}
-
 QString displayName(int id) {
     const QString name = QString::fromStdString(platform::LanguageDisplayName(id));
     return name.isEmpty() ? QString::number(id) : name;
@@ -51,23 +44,18 @@ LanguageFile ParseLanguageFile(const QByteArray& content) {
     const QByteArray bytes = content.startsWith(Utf8Bom) ? content.mid(Utf8Bom.size()) : content;
     QString section;
     for (const QString& raw : QString::fromUtf8(bytes).split(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
-            continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            const qsizetype close = line.lastIndexOf(QLatin1Char(']'));
-            section = close > 0 ? line.mid(1, close - 1).trimmed().toLower() : QString();
+        const IniLine line = ParseIniLine(raw);
+        if (line.kind == IniLine::Kind::Section) {
+            section = line.name.toLower();
             continue;
         }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (section.isEmpty() || equals <= 0)
+        if (line.kind != IniLine::Kind::Key || section.isEmpty())
             continue;
-        const QString key = line.left(equals).trimmed().toLower();
-        const QString value = unquoted(line.mid(equals + 1).trimmed());
+        const QString key = line.name.toLower();
         // An empty text would blank a control: it counts as not translated.
         QHash<QString, QString>& entries = file.sections[section];
-        if (!key.isEmpty() && !value.isEmpty() && !entries.contains(key))
-            entries.insert(key, value);
+        if (!line.value.isEmpty() && !entries.contains(key))
+            entries.insert(key, line.value);
     }
     const int id =
         ParseIniInteger(file.text(QStringLiteral("Language"), QStringLiteral("LANGID")), 0);

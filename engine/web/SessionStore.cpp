@@ -1,9 +1,9 @@
 #include "web/SessionStore.h"
 
+#include "core/Helpers.h"
 #include "core/SessionGrid.h"
 #include "core/SessionSync.h"
 
-#include <sodium.h>
 #include <vector>
 
 namespace {
@@ -117,15 +117,11 @@ qsizetype SessionStore::count() const {
 }
 
 QString SessionStore::drawId() const {
-    static const QByteArray alphabet =
-        QByteArrayLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     QString id;
-    do {
-        id.resize(IdLength);
-        for (QChar& c : id)
-            c = QLatin1Char(
-                alphabet.at(randombytes_uniform(static_cast<uint32_t>(alphabet.size()))));
-    } while (sessions_.count(id) != 0 || starting_.contains(id));
+    do
+        id =
+            RandomText(IdLength, u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    while (sessions_.count(id) != 0 || starting_.contains(id));
     return id;
 }
 
